@@ -83,6 +83,16 @@ TEST_F(CalendarCommandTest, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
         {{"--prune"}, "--user and --prune go with --caldav URL"},
         {{"--user", "jane"}, "--user and --prune go with --caldav URL"},
     };
+    const std::vector<std::pair<std::string, std::string>> urls = {
+        {"ftp://127.0.0.1/c/", "--caldav wants an http:// or https:// URL, not \"ftp://127.0.0.1/c/\""},
+        {"127.0.0.1/c/", "--caldav wants an http:// or https:// URL"},
+        {"https://jane:secret@127.0.0.1/c/", "--caldav URL holds a user: give it with --user"},
+    };
+    for (const auto& [url, complaint] : urls) {
+        const CommandResult result = Run({"--store", store.string(), "--caldav", url});
+        EXPECT_EQ(result.status, 2) << complaint;
+        EXPECT_NE(result.err.find(complaint), std::string::npos) << result.err;
+    }
     for (const auto& [more, complaint] : cases) {
         const CommandResult result = RunRange(more);
         EXPECT_EQ(result.status, 2) << complaint;
